@@ -1,7 +1,9 @@
-// TTIDatabase: one attachment to a Firebird database (charset UTF8, dialect 3).
-// A plain file path opens it in this process through the embedded engine;
-// "host:path" or "host/port:path" talks to a Firebird server. Statements are
-// prepared once per attachment and text, in a small cache.
+// TTIDatabase: one attachment to a database (charset UTF8). A plain file path
+// opens a Firebird database in this process through the embedded engine;
+// "host:path" or "host/port:path" talks to a Firebird server;
+// "postgresql://user:password@host:port/database" to a PostgreSQL server.
+// Statements are written in Firebird's dialect 3 and prepared once per
+// attachment and text, in a small cache.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +85,11 @@ class TTIDatabase {
   // Runs a script (statements ended by ";", SET TERM understood), committing
   // after each statement so that later ones see earlier schema changes.
   void execute_script(std::string_view script);
+
+  // Whether a table of this name (upper case, as the schema writes it) exists.
+  bool table_exists(const std::string& table);
+  // True when attached to PostgreSQL (the data module's driver is then "POSTGRES").
+  bool is_postgres() const;
 
   // Whether a SELECT whose compared string literals can be bound runs as one
   // cached statement shape (on by default).
