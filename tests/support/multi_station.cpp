@@ -114,11 +114,29 @@ bool server_available() {
   return server_configured() && server_problem().empty();
 }
 
+namespace {
+
+// "postgresql://user:secret@host/db" as "postgresql://user@host/db".
+std::string without_password(const std::string& location) {
+  const size_t scheme = location.find("://");
+  if (scheme == std::string::npos) return location;
+  const size_t at = location.find('@', scheme + 3);
+  const size_t slash = location.find('/', scheme + 3);
+  if (at == std::string::npos || (slash != std::string::npos && slash < at)) return location;
+  const size_t colon = location.find(':', scheme + 3);
+  if (colon == std::string::npos || colon > at) return location;
+  return location.substr(0, colon) + location.substr(at);
+}
+
+}  // namespace
+
 ServerDatabase::ServerDatabase(const std::string& label) {
   if (on_postgres()) {
-    // A PostgreSQL copy lives on the server already; its location carries the login.
-    location_ = fresh_database(label).string();
-    file_ = location_;
+    // A PostgreSQL copy lives on the server already. Stations get its
+    // location without the password, which libpq takes from PGPASSWORD (set
+    // by scripts/pgserver's env): a command line is visible to every user.
+    file_ = fresh_database(label);
+    location_ = without_password(file_.string());
     return;
   }
   server_ = server_location();
@@ -172,7 +190,7 @@ std::vector<StationResult> run_stations(int stations, const StationRun& run) {
     throw EZpkError("the zpk program is missing (" + program.string() + "): build the zpk target");
   }
   DatabaseCredentials credentials = run.credentials;
-  if (server_configured() && (credentials.user.empty() || credentials.password.empty())) {
+  if (server_configured() && !on_postgres() && (credentials.user.empty() || credentials.password.empty())) {
     const DatabaseCredentials server = server_location().credentials;
     if (credentials.user.empty()) credentials.user = server.user;
     if (credentials.password.empty()) credentials.password = server.password;
