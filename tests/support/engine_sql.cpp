@@ -1,7 +1,15 @@
 #include "support/engine_sql.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
 #include "platform/db/query.hpp"
+#include "platform/rtl/errors.hpp"
 #include "support/database_fixture.hpp"
+#include "support/multi_station.hpp"
+#include "support/pg_databases.hpp"
 #include "support/sql.hpp"
 
 namespace zpk::test {
@@ -60,6 +68,66 @@ int other_attachments(TTIDatabase& db) {
   q.Close();
   db.DefaultTransaction().Rollback();
   return n;
+}
+
+namespace {
+
+std::string env_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// "postgresql://user:secret@host/db" as "postgresql://user@host/db": stations
+// take the password from the environment or a file, never the command line.
+std::string without_password(const std::string& location) {
+  const size_t scheme = location.find("://");
+  if (scheme == std::string::npos) return location;
+  const size_t at = location.find('@', scheme + 3);
+  const size_t colon = location.find(':', scheme + 3);
+  if (at == std::string::npos || colon == std::string::npos || colon > at) return location;
+  return location.substr(0, colon) + location.substr(at);
+}
+
+}  // namespace
+
+DatabaseCredentials server_credentials() {
+  if (on_postgres()) return {env_text("PGUSER"), env_text("PGPASSWORD")};
+  return server_location().credentials;
+}
+
+const char* password_variable() {
+  return on_postgres() ? "PGPASSWORD" : "ISC_PASSWORD";
+}
+
+NewServerDatabase::NewServerDatabase(const std::string& label) {
+  if (on_postgres()) {
+    if (!server_configured())
+      throw EZpkError("ZPK_TEST_PG_ADMIN is not set: run the tests with scripts/run-tests");
+    name_ = pg_database_name(label);
+    drop_pg_database(name_);  // a left-over of an earlier run with the same process id
+    location_ = without_password(pg_location(name_));
+    return;
+  }
+  const ServerLocation server = server_location();
+  file_ = server.data_dir / (label + "-" + std::to_string(::getpid()) + ".fdb");
+  location_ = server.location_of(file_);
+}
+
+NewServerDatabase::~NewServerDatabase() {
+  try {
+    if (!name_.empty()) {
+      drop_pg_database(name_);
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(file_, ignored);
+    }
+  } catch (...) {
+    // A database left behind goes with the test server's cluster.
+  }
+}
+
+bool NewServerDatabase::exists() const {
+  return name_.empty() ? std::filesystem::exists(file_) : pg_database_exists(name_);
 }
 
 }  // namespace zpk::test
